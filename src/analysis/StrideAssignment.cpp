@@ -122,10 +122,11 @@ void AssignChain(StrideRun& run, const std::vector<std::vector<int>>& bonded, in
 // bond with, so the sides never touch each other's, and each side taken in
 // chain order gives what one loop over all chains gives. Groups go to the
 // side with fewer residues, largest first; all to side 0 where side 1 would
-// get fewer than kResiduesBeside.
-std::vector<int> SidesOf(const StrideRun& run, const std::vector<std::vector<int>>& bonded) {
+// get fewer than kResiduesBeside. Whether both sides hold chains.
+bool SidesOf(const StrideRun& run, const std::vector<std::vector<int>>& bonded, std::vector<int>& side) {
     const int count = static_cast<int>(run.chains.size());
-    std::vector<int> root(count), side(count, -1);
+    std::vector<int> root(count);
+    side.assign(count, -1);
     for (int c = 0; c < count; ++c) root[c] = c;
     auto find = [&](int c) {
         while (root[c] != c) c = root[c] = root[root[c]];
@@ -151,24 +152,24 @@ std::vector<int> SidesOf(const StrideRun& run, const std::vector<std::vector<int
     const bool split = std::min(total[0], total[1]) >= kResiduesBeside;
     for (int c = 0; c < count; ++c)
         if (run.chains[c].valid) side[c] = split ? sideOfGroup[find(c)] : 0;
-    return side;
+    return split;
 }
 
 // Every valid chain's helices, bridges and turns; side 1 beside where it
-// holds enough residues and a second CPU is free. A standby still busy
-// (filling the atoms of a large load) takes longer than this, and a thread
-// started would only take turns with it.
+// holds enough residues and a second CPU is free (a standby still filling
+// the atoms of a large load takes longer than this).
 void AssignChains(StrideRun& run, const std::vector<std::vector<int>>& bonded) {
-    const std::vector<int> side = SidesOf(run, bonded);
+    std::vector<int> side;
+    const bool split = SidesOf(run, bonded, side);
     auto assignSide = [&](int which) {
         for (int c = 0; c < static_cast<int>(run.chains.size()); ++c)
             if (side[c] == which) AssignChain(run, bonded, c);
     };
     std::exception_ptr failed;
     BesideWork beside;
-    if (std::find(side.begin(), side.end(), 1) != side.end() && WorkerThreads() >= 2 && !StandbyBusy()) {
+    if (split) {
         try {
-            beside = StartBeside([&](std::stop_token) {
+            beside = StartBesideWhereFree([&](std::stop_token) {
                 try {
                     assignSide(1);
                 } catch (...) {

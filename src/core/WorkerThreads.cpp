@@ -105,31 +105,44 @@ void Standby(const std::function<void()>& first) {
     }
 }
 
-// The CPUs this thread may use, and whether a thread it starts should be
-// placed on another of them first.
-bool PlaceElsewhere(cpu_set_t& allowed, cpu_set_t& elsewhere) {
-    CPU_ZERO(&allowed);
-    const int here = sched_getcpu();
-    const bool place = here >= 0 && sched_getaffinity(0, sizeof allowed, &allowed) == 0 &&
-                       CPU_COUNT(&allowed) >= 2 && CPU_ISSET(here, &allowed);
-    elsewhere = allowed;
-    if (place) CPU_CLR(here, &elsewhere);
-    return place;
-}
+// A new thread's place: on another of the CPUs its maker may use, where it
+// has one. The maker places the thread (Place) as it has started it; the
+// thread waits for that (Settle), since an affinity asked for a thread that
+// has ended would fall on its maker, and then may use all those CPUs again.
+class Placement {
+public:
+    Placement() {
+        CPU_ZERO(&allowed_);
+        const int here = sched_getcpu();
+        place_ = here >= 0 && sched_getaffinity(0, sizeof allowed_, &allowed_) == 0 && CPU_COUNT(&allowed_) >= 2 &&
+                 CPU_ISSET(here, &allowed_);
+        elsewhere_ = allowed_;
+        if (place_) CPU_CLR(here, &elsewhere_);
+    }
+    void Place(pthread_t thread) {
+        if (place_) pthread_setaffinity_np(thread, sizeof elsewhere_, &elsewhere_);
+        placed_.count_down();
+    }
+    void Settle() {
+        placed_.wait();
+        if (place_) sched_setaffinity(0, sizeof allowed_, &allowed_);
+    }
 
+private:
+    std::latch placed_{1};
+    bool place_ = false;
+    cpu_set_t allowed_, elsewhere_;
+};
+
+// The thread and its maker each hold the placement: the maker may still be
+// counting its latch down as the thread goes on.
 std::jthread StartPlaced(std::function<void(std::stop_token)> work) {
-    cpu_set_t allowed, elsewhere;
-    const bool place = PlaceElsewhere(allowed, elsewhere);
-    // The thread waits until it is placed: an affinity asked for a thread
-    // that has ended would fall on its maker.
-    auto placed = std::make_shared<std::latch>(1);
-    std::jthread worker([placed, place, allowed, work = std::move(work)](std::stop_token stop) {
-        placed->wait();
-        if (place) sched_setaffinity(0, sizeof allowed, &allowed);
+    auto placement = std::make_shared<Placement>();
+    std::jthread worker([placement, work = std::move(work)](std::stop_token stop) {
+        placement->Settle();
         work(stop);
     });
-    if (place) pthread_setaffinity_np(worker.native_handle(), sizeof elsewhere, &elsewhere);
-    placed->count_down();
+    placement->Place(worker.native_handle());
     return worker;
 }
 
@@ -199,26 +212,21 @@ constexpr size_t kStandbyStack = size_t{8} << 20, kStandbyStackTop = size_t{64} 
 
 struct StandbyStart {
     std::function<void()> first;
-    std::latch placed{1};
-    bool place = false;
-    cpu_set_t allowed;
+    Placement placement;
 };
 
-// The thread and its maker each hold the start: the maker may still be
-// counting the latch down as the thread goes on.
 void* RunStandby(void* arg) {
     std::shared_ptr<StandbyStart> start = std::move(*static_cast<std::shared_ptr<StandbyStart>*>(arg));
     delete static_cast<std::shared_ptr<StandbyStart>*>(arg);
-    start->placed.wait();
-    if (start->place) sched_setaffinity(0, sizeof start->allowed, &start->allowed);
+    start->placement.Settle();
     const std::function<void()> first = std::move(start->first);
     start.reset();
     Standby(first);
     return nullptr;
 }
 
-// Starts the standby as StartPlaced starts a thread, on that stack; false
-// where no stack or thread can be had.
+// Starts the standby as StartPlaced starts a thread, on that stack (a
+// std::jthread cannot take one); false where no stack or thread can be had.
 bool StartStandby(std::function<void()> first) {
     const long page = sysconf(_SC_PAGESIZE);
     void* stack = mmap(nullptr, kStandbyStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK,
@@ -236,8 +244,6 @@ bool StartStandby(std::function<void()> first) {
         munmap(stack, kStandbyStack);
         return false;
     }
-    cpu_set_t elsewhere;
-    start->place = PlaceElsewhere(start->allowed, elsewhere);
     pthread_attr_t attr;
     pthread_t thread;
     bool started = false;
@@ -247,9 +253,8 @@ bool StartStandby(std::function<void()> first) {
         pthread_attr_destroy(&attr);
     }
     if (started) {
-        if (start->place) pthread_setaffinity_np(thread, sizeof elsewhere, &elsewhere);
+        start->placement.Place(thread);
         pthread_detach(thread);
-        start->placed.count_down();
     } else {
         delete handed;
         munmap(stack, kStandbyStack);
@@ -270,6 +275,11 @@ bool KeepThreadBeside(std::function<void()> first) {
 bool StandbyBusy() {
     const std::uintptr_t word = standby.load(std::memory_order_relaxed);
     return standbyKept.load(std::memory_order_relaxed) && word != kFree && word != kEnded;
+}
+
+BesideWork StartBesideWhereFree(std::function<void(std::stop_token)> work) {
+    if (WorkerThreads() < 2 || StandbyBusy()) return {};
+    return StartBeside(std::move(work));
 }
 
 void ReleaseThreadBeside() {

@@ -42,6 +42,7 @@ public:
 
 private:
     friend BesideWork StartBeside(std::function<void(std::stop_token)> work);
+    friend BesideWork StartBesideWhereFree(std::function<void(std::stop_token)> work);
     void StopAndJoin();
 
     std::jthread thread_;
@@ -71,10 +72,15 @@ bool KeepThreadBeside(std::function<void()> first);
 
 // Whether the standby thread runs work now or has work waiting for it
 // (false where none is kept or once it ended): work started beside would
-// then get a thread of its own, which takes turns with it for a CPU. Work
-// that would be split only to end sooner, while the standby's takes longer
-// anyway, is then better left whole on the calling thread.
+// then get a thread of its own, which takes turns with it for a CPU.
 bool StandbyBusy();
+
+// StartBeside where a CPU is free for the work: this thread may use two
+// (WorkerThreads) and the standby is not busy. Otherwise nothing is started
+// (the handle is not Joinable) and the caller does the work itself. For
+// work split only to end sooner: while the standby's takes longer anyway,
+// it is better left whole on the calling thread.
+BesideWork StartBesideWhereFree(std::function<void(std::stop_token)> work);
 
 // Ends the standby thread once the work it runs, if any, is over; work is
 // then started on threads of their own. A process that still has a thread

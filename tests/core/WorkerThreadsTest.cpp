@@ -29,8 +29,8 @@ TEST(WorkerThreads, ACpuHeldBesideCountsOnTheThreadThatHoldsItAlone) {
 
 // The thread kept beside takes work while it is free, after its first work
 // when handed during it; work handed while it is busy, or by the work it
-// runs, gets a thread of its own, and a handle's end asks its work to stop.
-// Once released, it takes no more.
+// runs, gets a thread of its own (or none, where only a free CPU will do),
+// and a handle's end asks its work to stop. Once released, it takes no more.
 TEST(WorkerThreads, TheStandbyTakesWorkWhileFreeAndOthersGetThreadsOfTheirOwn) {
     if (WorkerThreads() < 2) GTEST_SKIP() << "one CPU: no thread is kept";
     std::atomic<bool> firstMayEnd{false};
@@ -64,6 +64,8 @@ TEST(WorkerThreads, TheStandbyTakesWorkWhileFreeAndOthersGetThreadsOfTheirOwn) {
     });
     velm::StartBeside([&](std::stop_token) { alongside = std::this_thread::get_id(); }).Join();
     EXPECT_TRUE(velm::StandbyBusy());
+    EXPECT_FALSE(velm::StartBesideWhereFree([](std::stop_token) { ADD_FAILURE() << "started beside a busy standby"; })
+                     .Joinable());
     busyMayEnd = true;
     busy.Join();
     EXPECT_FALSE(velm::StandbyBusy());
@@ -73,7 +75,7 @@ TEST(WorkerThreads, TheStandbyTakesWorkWhileFreeAndOthersGetThreadsOfTheirOwn) {
 
     std::atomic<bool> stopped{false};
     {
-        const velm::BesideWork endless = velm::StartBeside([&](std::stop_token stop) {
+        const velm::BesideWork endless = velm::StartBesideWhereFree([&](std::stop_token stop) {
             ran = std::this_thread::get_id();
             while (!stop.stop_requested()) std::this_thread::yield();
             stopped = true;
