@@ -6,7 +6,6 @@
 #include <exception>
 #include <span>
 #include <system_error>
-#include <thread>
 
 #include "analysis/StrideRun.h"
 #include "core/WorkerThreads.h"
@@ -208,9 +207,10 @@ public:
         for (size_t k = 0; k < acceptors_.size(); ++k) sortedO[k] = acceptors_[sorted[k]].o;
 
         // Donors in runs of kDonorsPerRun, taken in turn by this thread and,
-        // for many donors, one beside it: whichever is free takes the next, so
-        // that a thread the processor gives no time to (a bond search beside)
-        // holds up nothing. Each run's bonds are kept in donor order and filed
+        // for many donors, one beside it where a CPU is free for it (not
+        // while the standby still fills the atoms of a large load):
+        // whichever is free takes the next, so that a thread the processor
+        // gives little time holds up nothing. Each run's bonds are kept in donor order and filed
         // in the order of the runs: the list comes out as from one loop. The
         // search stops once more bonds are found than the list may hold: it
         // is then over full, and filing throws before it runs out of them.
@@ -278,9 +278,9 @@ public:
         };
         std::exception_ptr failedBeside;
         BesideWork beside;
-        if (donorCount >= kDonorsPerThread && WorkerThreads() >= 2) {
+        if (donorCount >= kDonorsPerThread) {
             try {
-                beside = StartBeside([&](std::stop_token) {
+                beside = StartBesideWhereFree([&](std::stop_token) {
                     try {
                         search();
                     } catch (...) {
