@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <iterator>
 #include <tuple>
 #include <type_traits>
@@ -30,6 +31,9 @@ constexpr int kMaxPartners = 32;
 // keeps the search linear in atoms for any file (a crowd of atoms that
 // cannot bond to one another, in one cell).
 constexpr int kMaxTests = 4096;
+// With fewer atoms, the molecule's bond list is made on one thread: handing
+// half of it over costs more than it saves.
+constexpr int kAtomsToListBondsBeside = 16384;
 
 struct GridAtom {
     double x, y, z, r;
@@ -716,24 +720,54 @@ void ApplyConnectivity(Molecule& mol, const PdbFile& file, Connectivity c) {
             mol.partnerStart[i + 1] = static_cast<int>(mol.partners.size());
         }
     }
-    mol.bonds.reserve(mol.partners.size() / 2);
     const int* start = mol.partnerStart.data();
     const int* partners = mol.partners.data();
-    for (int g = 0; g < n; ++g) {
-        for (const int* p = partners + start[g]; p != partners + start[g + 1]; ++p) {
-            const int h = *p;
-            const bool first = c.serialMode ? (file.atoms[g].serial < file.atoms[h].serial ||
-                                               (file.atoms[g].serial == file.atoms[h].serial && g < h))
-                                            : g < h;
-            if (!first) continue;
-            Bond b;
-            b.first = std::min(g, h);
-            b.second = std::max(g, h);
-            b.hetero = mol.atoms[g].hetero || mol.atoms[h].hetero ? 1 : 0;
-            b.splitColour = mol.atoms[g].colour == mol.atoms[h].colour ? 0 : 1;
-            mol.bonds.push_back(b);
+    // The bonds listed at atoms [from, to), each at the first of its two.
+    const auto bondsOf = [&](int from, int to, std::vector<Bond>& out) {
+        for (int g = from; g < to; ++g) {
+            for (const int* p = partners + start[g]; p != partners + start[g + 1]; ++p) {
+                const int h = *p;
+                const bool first = c.serialMode ? (file.atoms[g].serial < file.atoms[h].serial ||
+                                                   (file.atoms[g].serial == file.atoms[h].serial && g < h))
+                                                : g < h;
+                if (!first) continue;
+                Bond b;
+                b.first = std::min(g, h);
+                b.second = std::max(g, h);
+                b.hetero = mol.atoms[g].hetero || mol.atoms[h].hetero ? 1 : 0;
+                b.splitColour = mol.atoms[g].colour == mol.atoms[h].colour ? 0 : 1;
+                out.push_back(b);
+            }
+        }
+    };
+    // Those of the upper half of the atoms beside, where a CPU is free: the
+    // list is made after the load's other work, with nothing else to run.
+    const int half = n / 2;
+    std::vector<Bond> upper;
+    std::exception_ptr failed;
+    BesideWork beside;
+    if (n >= kAtomsToListBondsBeside) {
+        try {
+            beside = StartBesideWhereFree([&](std::stop_token) {
+                try {
+                    upper.reserve(static_cast<size_t>(start[n] - start[half]) / 2 + 16);
+                    bondsOf(half, n, upper);
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+            });
+        } catch (const std::exception&) {  // no thread to be had: all are listed here
         }
     }
+    const bool split = beside.Joinable();
+    mol.bonds.reserve(mol.partners.size() / 2);
+    bondsOf(0, split ? half : n, mol.bonds);  // should it throw, the work beside is joined as it leaves
+    if (split) {
+        beside.Join();
+        if (failed) std::rethrow_exception(failed);
+        mol.bonds.insert(mol.bonds.end(), upper.begin(), upper.end());
+    }
+    // Atoms with no partner are not read above (a bond's two have partners).
     for (int i = 0; i < n; ++i) {
         if (start[i] != start[i + 1]) continue;
         const std::string_view name = mol.atoms[i].Name();

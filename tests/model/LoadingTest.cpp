@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/RecordingUiHooks.h"
+#include "core/WorkerThreads.h"
 #include "core/VelmError.h"
 #include "model/FileType.h"
 #include "model/ReadCoordinates.h"
@@ -300,6 +302,33 @@ TEST(LoadingThreads, SecondaryStructureWhileTheBondsAreDerived) {
         EXPECT_EQ(doc.Primary()->bonds.size(), 22714u);
         EXPECT_EQ(doc.Primary()->chains.front().residues.front().secondaryStructure, SecondaryStructureFromCharacter('H'));
     }
+}
+
+TEST(LoadingThreads, TheBondListMadeInHalvesIsTheOneOfOneThread) {
+    // A large molecule's bond list is made in two halves on two threads:
+    // the same bonds in the same order, and the same atoms told hetero, as
+    // where the load has one CPU and makes it in one loop.
+    const auto load = [](bool oneCpu) {
+        std::optional<CpuHeldBeside> held;
+        if (oneCpu) held.emplace();
+        RecordingUiHooks ui;
+        CVelmDoc doc(ui);
+        doc.options.computeConnectivity = 1;
+        doc.options.computeSecondaryStructure = 0;
+        EXPECT_EQ(doc.AddMoleculeFromFile(test::DataPath("4jsv.pdb.gz")), 1);
+        return *doc.Primary();
+    };
+    const Molecule halves = load(false), one = load(true);
+    ASSERT_EQ(halves.bonds.size(), one.bonds.size());
+    size_t differ = 0;
+    for (size_t b = 0; b < one.bonds.size(); ++b) {
+        const Bond &x = halves.bonds[b], &y = one.bonds[b];
+        differ += x.first != y.first || x.second != y.second || x.hetero != y.hetero || x.splitColour != y.splitColour;
+    }
+    EXPECT_EQ(differ, 0u);
+    ASSERT_EQ(halves.AtomCount(), one.AtomCount());
+    for (int i = 0; i < one.AtomCount(); ++i) differ += halves.atoms[i].hetero != one.atoms[i].hetero;
+    EXPECT_EQ(differ, 0u);
 }
 
 TEST(LoadingThreads, ChainsFromTheRecordsWhileTheAtomsAreFilled) {
