@@ -210,10 +210,11 @@ public:
         // for many donors, one beside it where a CPU is free for it (not
         // while the standby still fills the atoms of a large load):
         // whichever is free takes the next, so that a thread the processor
-        // gives little time holds up nothing. Each run's bonds are kept in donor order and filed
-        // in the order of the runs: the list comes out as from one loop. The
-        // search stops once more bonds are found than the list may hold: it
-        // is then over full, and filing throws before it runs out of them.
+        // gives little time holds up nothing. Each run's bonds are kept in
+        // donor order and filed in the order of the runs: the list comes out
+        // as from one loop. The search stops once more bonds are found than
+        // the list may hold: it is then over full, and filing throws before
+        // it runs out of them.
         struct Found {
             int donor, acceptor;
             HydrogenBond bond;
